@@ -31,11 +31,11 @@ Key HeaderKey(const KeyPad& pad) {
   return Key(pad.bytes.begin(), pad.bytes.end());
 }
 
-// Scrambles the compressed body on its way to the file and digests what is written.
+// Scrambles the compressed body on its way out, digests and counts what is written.
 class SealedBodySink : public ByteSink {
  public:
-  SealedBodySink(AtomicFile& file, Md5& seal, const Key& key)
-      : file_(file), seal_(seal), scramble_(key) {}
+  SealedBodySink(ByteSink& out, Md5& seal, const Key& key)
+      : out_(out), seal_(seal), scramble_(key) {}
 
   void Write(ByteSpan bytes) override {
     while (!bytes.empty()) {
@@ -43,13 +43,16 @@ class SealedBodySink : public ByteSink {
       std::copy_n(bytes.begin(), n, buffer_);
       scramble_.Apply(buffer_, n);
       seal_.Update({buffer_, n});
-      file_.Write({buffer_, n});
+      out_.Write({buffer_, n});
+      written_ += static_cast<std::int64_t>(n);
       bytes = bytes.subspan(n);
     }
   }
+  std::int64_t written() const { return written_; }
 
  private:
-  AtomicFile& file_;
+  ByteSink& out_;
+  std::int64_t written_ = 0;
   Md5& seal_;
   XorStream scramble_;
   std::uint8_t buffer_[1 << 14];
@@ -123,16 +126,16 @@ std::vector<std::string> SplitWatermark(std::string_view text) {
 }
 
 struct DocumentWriter::State {
-  State(const std::filesystem::path& target, const DocumentOptions& opts, const KeyPad& keyPad)
+  State(ByteSink& out, const DocumentOptions& opts, const KeyPad& keyPad)
       : options(opts),
         pad(keyPad),
-        file(target),
+        file(out),
         body(file, seal, RegionKey(options.docPassword, pad)),
         encoder(body) {}
 
   DocumentOptions options;
   KeyPad pad;
-  AtomicFile file;
+  ByteSink& file;
   Md5 seal;
   SealedBodySink body;
   LzssEncoder encoder;
@@ -144,15 +147,14 @@ struct DocumentWriter::State {
   }
 };
 
-DocumentWriter::DocumentWriter(const std::filesystem::path& target, const DocumentOptions& options,
-                               const KeyPad& pad) {
+DocumentWriter::DocumentWriter(ByteSink& out, const DocumentOptions& options, const KeyPad& pad) {
   for (const auto* password : {&options.docPassword, &options.watermarkPassword}) {
     if (*password) CheckPassword(**password);
   }
   if (options.watermark.size() > kMaxWatermarkBytes) {
     throw Error(ErrorCode::kTooLong, "the watermark text is longer than 10239 bytes");
   }
-  state_ = std::make_unique<State>(target, options, pad);
+  state_ = std::make_unique<State>(out, options, pad);
 }
 
 DocumentWriter::~DocumentWriter() = default;
@@ -164,7 +166,7 @@ void DocumentWriter::Update(ByteSpan webArchive) {
 DocumentHeader DocumentWriter::Finish(std::uint32_t stamp) {
   State& s = *state_;
   s.encoder.Finish();
-  const std::int64_t bodyLength = s.file.written();
+  const std::int64_t bodyLength = s.body.written();
   if (bodyLength <= 0) throw Error(ErrorCode::kEmptyBody, "the compressed document is empty");
   if (bodyLength > std::numeric_limits<std::int32_t>::max()) {
     throw Error(ErrorCode::kTooLong, "the document is too large for the format");
@@ -200,7 +202,6 @@ DocumentHeader DocumentWriter::Finish(std::uint32_t stamp) {
   DocumentTrailer trailer;
   trailer.FileDigest = s.seal.Final();
   s.Append(trailer.Encode(), false);
-  s.file.Commit();
   return header;
 }
 
@@ -208,18 +209,21 @@ DocumentHeader WriteDocument(const std::filesystem::path& source,
                              const std::filesystem::path& target, const DocumentOptions& options,
                              const KeyPad& pad, std::uint32_t stamp) {
   InputFile input(source);
-  DocumentWriter writer(target, options, pad);
+  AtomicFile file(target);
+  DocumentWriter writer(file, options, pad);
   std::vector<std::uint8_t> chunk(kChunkSize);
   while (const std::size_t n = input.Read(chunk.data(), chunk.size())) {
     writer.Update({chunk.data(), n});
   }
-  return writer.Finish(stamp);
+  const DocumentHeader header = writer.Finish(stamp);
+  file.Commit();
+  return header;
 }
 
 DocumentReader::DocumentReader(const std::filesystem::path& path, const KeyPad& pad)
     : file_(path), pad_(pad) {
   if (file_.size() <= static_cast<std::int64_t>(kTrailerSize)) {
-    throw Error(ErrorCode::kUnreadable, "\"" + path.string() + "\" is too short to be a document");
+    throw Error(ErrorCode::kNotDocument, "\"" + path.string() + "\" is too short to be a document");
   }
 }
 

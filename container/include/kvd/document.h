@@ -71,15 +71,14 @@ std::string AssembleWatermark(const std::vector<std::string>& lines);
 // Cuts a watermark text at every line feed; a final line feed adds no empty line.
 std::vector<std::string> SplitWatermark(std::string_view text);
 
-// Writes a new document. The web archive is pushed through Update in pieces; Finish appends the
-// stamp, watermark, header and trailer and puts the file in place atomically. Until Finish
-// succeeds the target is untouched, and nothing remains of the attempt if it fails.
+// Writes a new document into a sink. The web archive is pushed through Update in pieces; Finish
+// appends the stamp, watermark, header and trailer. Writing to an AtomicFile and committing it
+// after Finish keeps a failed attempt from touching the target (WriteDocument does that).
 // Throws Error: kTooLong (password or watermark over its limit), kEncoding (zero byte in a
-// password), kEmptyBody (the body came out empty), kWriteFailed.
+// password), kEmptyBody (the body came out empty), and whatever the sink throws.
 class DocumentWriter {
  public:
-  DocumentWriter(const std::filesystem::path& target, const DocumentOptions& options,
-                 const KeyPad& pad);
+  DocumentWriter(ByteSink& out, const DocumentOptions& options, const KeyPad& pad);
   ~DocumentWriter();
   DocumentWriter(const DocumentWriter&) = delete;
   DocumentWriter& operator=(const DocumentWriter&) = delete;
@@ -93,8 +92,9 @@ class DocumentWriter {
   std::unique_ptr<State> state_;
 };
 
-// Packs the web archive file at source into a document at target. Throws as DocumentWriter, and
-// Error(kUnreadable) when the source cannot be read.
+// Packs the web archive file at source into a document that replaces target atomically: a
+// failure never leaves a partial document and never destroys an existing target. Throws as
+// DocumentWriter, Error(kUnreadable) when the source cannot be read, Error(kWriteFailed).
 DocumentHeader WriteDocument(const std::filesystem::path& source,
                              const std::filesystem::path& target, const DocumentOptions& options,
                              const KeyPad& pad, std::uint32_t stamp);
@@ -104,7 +104,8 @@ DocumentHeader WriteDocument(const std::filesystem::path& source,
 // password checks and the watermark or the body. The file is only ever read.
 class DocumentReader {
  public:
-  // Throws Error(kUnreadable) when the file cannot be opened or holds 24 bytes or fewer.
+  // Throws Error(kUnreadable) when the file cannot be opened, Error(kNotDocument) when it holds
+  // 24 bytes or fewer.
   DocumentReader(const std::filesystem::path& path, const KeyPad& pad);
 
   std::int64_t size() const { return file_.size(); }

@@ -8,7 +8,8 @@
 namespace kvd {
 
 enum class ErrorCode {
-  kUnreadable,     // a file cannot be opened or read, or is too short to be a document
+  kUnreadable,     // a file cannot be opened or read
+  kNotDocument,    // a file too short to hold a document
   kWriteFailed,    // a file cannot be created, written or committed
   kDamaged,        // the seal, the trailer or the header's lengths do not hold
   kWrongPassword,  // the password's digest does not match the header's
