@@ -15,6 +15,10 @@ class Application : public QApplication {
   // Shows the error the way an escaped exception is shown. For the program entry's own catch.
   void ShowException(const std::exception_ptr& error) const;
 
+  // Ends the event loop normally on SIGTERM, SIGINT and SIGHUP (a logout, a kill, Ctrl+C), so that
+  // windows are destroyed and clean up the files they own.
+  void QuitOnTerminationSignals();
+
  private:
   QString title_;
 };
