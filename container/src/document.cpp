@@ -104,13 +104,16 @@ DocumentTrailer DocumentTrailer::Decode(std::span<const std::uint8_t, kTrailerSi
   return trailer;
 }
 
-std::string AssembleWatermark(const std::vector<std::string>& lines) {
+std::string AssembleWatermark(const std::vector<std::string>& lines, std::size_t* linesTaken) {
   std::string text;
+  std::size_t taken = 0;
   for (const std::string& line : lines) {
     if (text.size() + line.size() > kMaxWatermarkBytes - 1) break;
     if (!text.empty()) text += '\n';
     text += line;
+    ++taken;
   }
+  if (linesTaken) *linesTaken = taken;
   return text;
 }
 

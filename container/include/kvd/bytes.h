@@ -22,6 +22,7 @@ class VectorSink : public ByteSink {
  public:
   void Write(ByteSpan bytes) override { data_.insert(data_.end(), bytes.begin(), bytes.end()); }
   std::vector<std::uint8_t>& data() { return data_; }
+  const std::vector<std::uint8_t>& data() const { return data_; }
 
  private:
   std::vector<std::uint8_t> data_;

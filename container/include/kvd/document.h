@@ -66,8 +66,10 @@ struct DocumentOptions {
 
 // Joins watermark lines with single line feeds: a line is taken only while the text stays at most
 // 10238 bytes long before it, and the first line that does not fit ends the text. Empty lines
-// before the first non-empty text add nothing.
-std::string AssembleWatermark(const std::vector<std::string>& lines);
+// before the first non-empty text add nothing. linesTaken, if given, receives the number of lines
+// the text holds.
+std::string AssembleWatermark(const std::vector<std::string>& lines,
+                              std::size_t* linesTaken = nullptr);
 // Cuts a watermark text at every line feed; a final line feed adds no empty line.
 std::vector<std::string> SplitWatermark(std::string_view text);
 

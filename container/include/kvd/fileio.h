@@ -34,6 +34,7 @@ class InputFile {
  public:
   explicit InputFile(const std::filesystem::path& path);
   ~InputFile();
+  InputFile(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
