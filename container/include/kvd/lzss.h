@@ -11,6 +11,10 @@
 
 namespace kvd {
 
+constexpr unsigned kLzssRingSize = 4096;
+constexpr unsigned kLzssStart = 4078;  // ring position of the first byte; 0..4077 start as spaces
+constexpr unsigned kLzssMaxMatch = 18;
+
 // Streaming encoder. Feed the whole input through Update, then call Finish once; the compressed
 // stream goes to the sink as it is produced. Memory use is fixed (a few tens of kilobytes).
 class LzssEncoder {

@@ -1,0 +1,274 @@
+// The LZSS encoder. Its output is fixed byte for byte by the binary-tree match finder: every ring
+// position is inserted into the tree of its first byte, the deepest longest match wins only when
+// strictly longer, and an 18-byte match replaces the older node. Speed comes from comparing eight
+// bytes at a time and from keeping the loop state in locals, never from changing the search.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "kvd/lzss.h"
+
+namespace kvd {
+namespace {
+
+constexpr unsigned kRing = kLzssRingSize;
+constexpr unsigned kMask = kRing - 1;
+constexpr unsigned kMax = kLzssMaxMatch;
+constexpr unsigned kMirror = kMax - 1;  // positions 0..16 are mirrored after the ring's end
+constexpr unsigned kNil = kRing;        // empty child or parent; its parent entry is scratch
+constexpr unsigned kRootBase = kRing + 1;
+constexpr unsigned kSlots = kRootBase + 256;
+constexpr unsigned kShortest = 3;  // a match must cover more than a literal's cost
+constexpr std::size_t kOutChunk = 32 * 1024;
+constexpr std::size_t kGroupMax = 17;
+
+// Little-endian load, so that the first differing byte is the lowest set byte of a XOR.
+std::uint64_t LoadLe64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// The word with its first byte most significant: compares as an integer the way the bytes
+// compare in order.
+std::uint64_t OrderKey(std::uint64_t littleEndian) {
+  return __builtin_bswap64(littleEndian);
+}
+
+struct Match {
+  unsigned position = 0;
+  unsigned length = 0;
+};
+
+}  // namespace
+
+struct LzssEncoder::State {
+  explicit State(ByteSink& out) : sink(out) {
+    for (unsigned i = kRootBase; i < kSlots; ++i) child[i][1] = kNil;
+    parent.fill(kNil);
+    std::fill(ring.begin(), ring.begin() + kLzssStart, ' ');
+    std::fill(ring.begin() + kLzssStart, ring.end(), 0);
+    output.reserve(kOutChunk + kGroupMax);
+  }
+
+  Match Insert(unsigned r);
+  void Delete(unsigned p);
+  void Replace(unsigned old, unsigned r);
+  void Prime();
+  unsigned Emit();
+  void FlushGroup();
+
+  ByteSink& sink;
+  // The ring and its mirror of positions 0..16, so an 18-byte string never wraps.
+  std::array<std::uint8_t, kRing + kMirror> ring;
+  // child[p][0] left, child[p][1] right; slots kRootBase + c hold the root of byte c's tree.
+  std::array<std::array<std::uint16_t, 2>, kSlots> child{};
+  std::array<std::uint16_t, kRing + 1> parent;
+
+  unsigned s = 0;
+  unsigned r = kLzssStart;
+  unsigned lookahead = 0;  // valid bytes at r; fills to 18, shrinks only once the input ended
+  unsigned pending = 0;    // input bytes still to take before the next item is chosen
+  bool primed = false;
+  Match best;
+
+  std::array<std::uint8_t, kGroupMax> group{};
+  unsigned groupSize = 1;
+  unsigned groupBit = 0;
+  std::vector<std::uint8_t> output;
+};
+
+Match LzssEncoder::State::Insert(unsigned r0) {
+  child[r0] = {kNil, kNil};
+  const std::uint8_t* key = ring.data() + r0;
+  const std::uint64_t key1 = LoadLe64(key + 1);
+  const std::uint64_t key2 = LoadLe64(key + 9);
+  const std::uint8_t key3 = key[17];
+  const std::uint64_t order1 = OrderKey(key1);
+  const std::uint64_t order2 = OrderKey(key2);
+
+  unsigned p = kRootBase + key[0];
+  unsigned right = 1;
+  Match found;
+  for (;;) {
+    const unsigned next = child[p][right];
+    if (next == kNil) {
+      child[p][right] = static_cast<std::uint16_t>(r0);
+      parent[r0] = static_cast<std::uint16_t>(p);
+      return found;
+    }
+    p = next;
+    const std::uint8_t* node = ring.data() + p;
+    unsigned length;
+    const std::uint64_t node1 = LoadLe64(node + 1);
+    if (node1 != key1) {
+      length = 1 + static_cast<unsigned>(std::countr_zero(node1 ^ key1)) / 8;
+      right = order1 > OrderKey(node1);
+    } else {
+      const std::uint64_t node2 = LoadLe64(node + 9);
+      if (node2 != key2) {
+        length = 9 + static_cast<unsigned>(std::countr_zero(node2 ^ key2)) / 8;
+        right = order2 > OrderKey(node2);
+      } else if (node[17] != key3) {
+        length = 17;
+        right = key3 > node[17];
+      } else {
+        length = kMax;
+      }
+    }
+    if (length > found.length) {
+      found = {p, length};
+      if (length == kMax) break;
+    }
+  }
+  Replace(p, r0);
+  return found;
+}
+
+// r takes the place of p, an equal but older string that would leave the window first.
+void LzssEncoder::State::Replace(unsigned p, unsigned r0) {
+  const auto node = static_cast<std::uint16_t>(r0);
+  const unsigned up = parent[p];
+  parent[r0] = static_cast<std::uint16_t>(up);
+  child[r0] = child[p];
+  parent[child[p][0]] = node;
+  parent[child[p][1]] = node;
+  child[up][child[up][1] == p ? 1 : 0] = node;
+  parent[p] = kNil;
+}
+
+void LzssEncoder::State::Delete(unsigned p) {
+  const unsigned up = parent[p];
+  if (up == kNil) return;
+  unsigned q;
+  if (child[p][1] == kNil) {
+    q = child[p][0];
+  } else if (child[p][0] == kNil) {
+    q = child[p][1];
+  } else {
+    q = child[p][0];
+    if (child[q][1] != kNil) {
+      do {
+        q = child[q][1];
+      } while (child[q][1] != kNil);
+      const unsigned qUp = parent[q];
+      child[qUp][1] = child[q][0];
+      parent[child[q][0]] = static_cast<std::uint16_t>(qUp);
+      child[q][0] = child[p][0];
+      parent[child[p][0]] = static_cast<std::uint16_t>(q);
+    }
+    child[q][1] = child[p][1];
+    parent[child[p][1]] = static_cast<std::uint16_t>(q);
+  }
+  parent[q] = static_cast<std::uint16_t>(up);
+  child[up][child[up][1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+  parent[p] = kNil;
+}
+
+// Inserts the 18 strings before the look-ahead, then the look-ahead itself, and chooses the first
+// item.
+void LzssEncoder::State::Prime() {
+  primed = true;
+  for (unsigned i = 1; i <= kMax; ++i) Insert(r - i);
+  best = Insert(r);
+  pending = Emit();
+}
+
+// Appends one item for the string at r and returns how many positions it covers.
+unsigned LzssEncoder::State::Emit() {
+  const unsigned length = std::min(best.length, lookahead);
+  unsigned covered = 1;
+  if (length < kShortest) {
+    group[0] = static_cast<std::uint8_t>(group[0] | (1u << groupBit));
+    group[groupSize++] = ring[r];
+  } else {
+    group[groupSize++] = static_cast<std::uint8_t>(best.position);
+    group[groupSize++] = static_cast<std::uint8_t>(((best.position >> 4) & 0xF0) | (length - 3));
+    covered = length;
+  }
+  if (++groupBit == 8) FlushGroup();
+  return covered;
+}
+
+void LzssEncoder::State::FlushGroup() {
+  output.insert(output.end(), group.begin(), group.begin() + groupSize);
+  group[0] = 0;
+  groupSize = 1;
+  groupBit = 0;
+  if (output.size() >= kOutChunk) {
+    sink.Write(output);
+    output.clear();
+  }
+}
+
+LzssEncoder::LzssEncoder(ByteSink& out) : state_(std::make_unique<State>(out)) {}
+LzssEncoder::~LzssEncoder() = default;
+
+void LzssEncoder::Update(ByteSpan input) {
+  State& st = *state_;
+  std::size_t next = 0;
+  if (!st.primed) {
+    const std::size_t take = std::min<std::size_t>(kMax - st.lookahead, input.size());
+    std::memcpy(st.ring.data() + kLzssStart + st.lookahead, input.data(), take);
+    st.lookahead += static_cast<unsigned>(take);
+    next = take;
+    if (st.lookahead < kMax) return;
+    st.Prime();
+  }
+  // Locals, since every byte stored into the ring could alias the members as far as the
+  // compiler knows.
+  unsigned s = st.s;
+  unsigned r = st.r;
+  unsigned pending = st.pending;
+  for (; next < input.size(); ++next) {
+    st.Delete(s);
+    st.ring[s] = input[next];
+    if (s < kMirror) st.ring[s + kRing] = input[next];
+    s = (s + 1) & kMask;
+    r = (r + 1) & kMask;
+    const Match found = st.Insert(r);
+    if (--pending == 0) {
+      st.best = found;
+      st.r = r;
+      pending = st.Emit();
+    }
+  }
+  st.s = s;
+  st.r = r;
+  st.pending = pending;
+}
+
+void LzssEncoder::Finish() {
+  State& st = *state_;
+  if (!st.primed) {
+    if (st.lookahead == 0) return;
+    st.Prime();
+  }
+  // The input has ended: the look-ahead shrinks by one per step, and no string is inserted once
+  // it is empty.
+  for (;;) {
+    for (; st.pending > 0; --st.pending) {
+      st.Delete(st.s);
+      st.s = (st.s + 1) & kMask;
+      st.r = (st.r + 1) & kMask;
+      if (--st.lookahead > 0) st.best = st.Insert(st.r);
+    }
+    if (st.lookahead == 0) break;
+    st.pending = st.Emit();
+  }
+  if (st.groupBit > 0) st.FlushGroup();
+  if (!st.output.empty()) st.sink.Write(st.output);
+  st.output.clear();
+}
+
+std::vector<std::uint8_t> LzssCompress(ByteSpan input) {
+  VectorSink sink;
+  LzssEncoder encoder(sink);
+  encoder.Update(input);
+  encoder.Finish();
+  return std::move(sink.data());
+}
+
+}  // namespace kvd
