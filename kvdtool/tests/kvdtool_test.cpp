@@ -48,8 +48,8 @@ class KvdToolTest : public testing::Test {
     fs::create_directories(dir_);
     Write("page.mht", kArchive);
     Write("mark.txt", "第一行\n\nsecond line\n");
-    Write("doc.pw", "Secret 密码\n");
-    Write("mark.pw", "wm");
+    Write("doc.pw", "Sesame 密码\n");
+    Write("mark.pw", "wmpw");
     Write("empty.mht", "");
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -110,19 +110,19 @@ TEST_F(KvdToolTest, InfoShowsTheHeaderButNoSecret) {
         "watermark password: required", "presentation playback: not allowed"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected;
   }
-  EXPECT_EQ(out.find("Secret"), std::string::npos);
-  EXPECT_EQ(out.find("wm"), std::string::npos);
+  EXPECT_EQ(out.find("Sesame"), std::string::npos);
+  EXPECT_EQ(out.find("wmpw"), std::string::npos);
 }
 
 TEST_F(KvdToolTest, PasswordsComeFromStandardInputOrTheTerminal) {
   PackProtected();
   FakeConsole piped;
-  piped.input = "Secret 密码\n";
+  piped.input = "Sesame 密码\n";
   EXPECT_EQ(Run({"unpack", Path("doc.kvd"), "-", "--password-file", "-"}, piped), kExitOk);
   EXPECT_EQ(piped.Output(), kArchive);
 
   FakeConsole terminal;
-  terminal.answers = {"Secret 密码"};
+  terminal.answers = {"Sesame 密码"};
   EXPECT_EQ(Run({"unpack", Path("doc.kvd"), "-"}, terminal), kExitOk);
   EXPECT_EQ(terminal.Output(), kArchive);
 
@@ -151,6 +151,10 @@ struct StatusCase {
   int status;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class KvdToolStatusTest : public KvdToolTest, public testing::WithParamInterface<StatusCase> {};
 
 TEST_P(KvdToolStatusTest, FailuresGiveTheirStatusOneLineAndNoOutputFile) {
@@ -159,7 +163,7 @@ TEST_P(KvdToolStatusTest, FailuresGiveTheirStatusOneLineAndNoOutputFile) {
   damaged[10] ^= 1;
   Write("damaged.kvd", damaged);
   Write("short.kvd", "too short");
-  Write("wrong.pw", "secret 密码");
+  Write("wrong.pw", "sesame 密码");
   Write("out.mht", "keep me");
 
   std::vector<std::string> args;
@@ -168,7 +172,9 @@ TEST_P(KvdToolStatusTest, FailuresGiveTheirStatusOneLineAndNoOutputFile) {
     args.push_back(arg);
   }
   EXPECT_EQ(Run(args), GetParam().status);
-  ASSERT_EQ(console_.errors.size(), GetParam().status == kExitOk ? 0u : 1u);
+  // verify reports each file on standard output; everything else fails with one line
+  EXPECT_EQ(console_.errors.size(),
+            GetParam().status == kExitOk || (!args.empty() && args[0] == "verify") ? 0u : 1u);
   EXPECT_EQ(Read("out.mht"), "keep me");
   for (const auto& entry : fs::directory_iterator(dir_)) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left behind";
