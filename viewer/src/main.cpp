@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     filePassword.emplace(*password);
   }
 
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // as the browser engine asks
   kvd::desktop::Application app(argc, argv, "安全文档浏览器");
   app.setDesktopFileName("kvdviewer");
   app.QuitOnTerminationSignals();

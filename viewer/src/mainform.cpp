@@ -39,15 +39,6 @@ MainForm::MainForm(StartRequest request, PasswordPrompt& prompt, WatermarkView& 
     move(screen->availableGeometry().center() - rect().center());
   }
 
-  cwbMain = new QWebEngineView(this);
-  cwbMain->setObjectName("cwbMain");
-  setCentralWidget(cwbMain);
-  connect(cwbMain, &QWebEngineView::loadStarted, this, &MainForm::cwbMainBeforeNavigate2);
-  connect(cwbMain, &QWebEngineView::urlChanged, this, &MainForm::cwbMainNavigateComplete2);
-  connect(cwbMain, &QWebEngineView::titleChanged, this, &MainForm::cwbMainTitleChange);
-  connect(cwbMain, &QWebEngineView::loadFinished, this,
-          [this](bool ok) { ok ? cwbMainDocumentComplete() : cwbMainNavigateError(); });
-
   sbMain = new QStatusBar(this);
   sbMain->setObjectName("sbMain");
   sbMain->setFixedHeight(19);
@@ -58,6 +49,7 @@ MainForm::MainForm(StartRequest request, PasswordPrompt& prompt, WatermarkView& 
   OpenDialog1->setObjectName("OpenDialog1");
   OpenDialog1->setFileMode(QFileDialog::ExistingFile);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  setCentralWidget(new QWidget(this));
 }
 
 MainForm::~MainForm() {
@@ -95,9 +87,8 @@ void MainForm::OpenDocument(const std::string& path, bool watermark) {
     ports.terminate(true);
     return;
   }
-  const qint64 started = clock_.elapsed();
+  openStarted_ = clock_.elapsed();
   OpenSecureDocument(path, watermark, pad, ports);
-  ReportTiming("open flow (seal, unscramble, expand, write)", clock_.elapsed() - started);
 }
 
 int MainForm::RegisterFileType() {
@@ -108,7 +99,21 @@ void MainForm::Terminate() {
   QCoreApplication::exit(0);
 }
 
+// The browser engine starts only for a document: maintenance runs and watermark views do without.
+void MainForm::CreateBrowser() {
+  cwbMain = new QWebEngineView(this);
+  cwbMain->setObjectName("cwbMain");
+  setCentralWidget(cwbMain);
+  connect(cwbMain, &QWebEngineView::loadStarted, this, &MainForm::cwbMainBeforeNavigate2);
+  connect(cwbMain, &QWebEngineView::urlChanged, this, &MainForm::cwbMainNavigateComplete2);
+  connect(cwbMain, &QWebEngineView::titleChanged, this, &MainForm::cwbMainTitleChange);
+  connect(cwbMain, &QWebEngineView::loadFinished, this,
+          [this](bool ok) { ok ? cwbMainDocumentComplete() : cwbMainNavigateError(); });
+}
+
 void MainForm::Navigate(const std::filesystem::path& archive, std::int32_t kind) {
+  ReportTiming("open flow (seal, unscramble, expand, write)", clock_.elapsed() - openStarted_);
+  if (!cwbMain) CreateBrowser();
   mhtPath = archive;
   docKind = kind;
   cwbMain->load(QUrl::fromLocalFile(QFile::decodeName(archive.c_str())));

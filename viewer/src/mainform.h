@@ -29,7 +29,7 @@ class MainForm : public QMainWindow, public DocumentView, public StartupHost {
   int RegisterFileType() override;
   void Terminate() override;
 
-  QWebEngineView* cwbMain = nullptr;
+  QWebEngineView* cwbMain = nullptr;  // made when a document is shown
   QStatusBar* sbMain = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
 
@@ -38,6 +38,7 @@ class MainForm : public QMainWindow, public DocumentView, public StartupHost {
 
  private:
   void FormShow();
+  void CreateBrowser();
   void cwbMainBeforeNavigate2();
   void cwbMainNavigateComplete2();
   void cwbMainTitleChange(const QString& title);
@@ -58,6 +59,7 @@ class MainForm : public QMainWindow, public DocumentView, public StartupHost {
   QString pageTitle;
   bool startupRun_ = false;
   bool documentComplete_ = false;
+  qint64 openStarted_ = 0;  // on clock_
 };
 
 // The window caption before a document has loaded.
