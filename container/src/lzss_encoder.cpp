@@ -21,7 +21,7 @@ constexpr unsigned kRootBase = kRing + 1;
 constexpr unsigned kSlots = kRootBase + 256;
 constexpr unsigned kShortest = 3;  // a match must cover more than a literal's cost
 constexpr std::size_t kOutChunk = 32 * 1024;
-constexpr std::size_t kGroupMax = 17;
+constexpr std::size_t kGroupMax = 1 + 8 * 2;
 
 // Little-endian load, so that the first differing byte is the lowest set byte of a XOR.
 std::uint64_t LoadLe64(const std::uint8_t* p) {
@@ -37,6 +37,15 @@ std::uint64_t OrderKey(std::uint64_t littleEndian) {
   return __builtin_bswap64(littleEndian);
 }
 
+// A child link: the node's index in the low 16 bits and its string's bytes 1 and 2 above them,
+// so most steps down a tree decide without reading the ring.
+using Link = std::uint32_t;
+constexpr Link kNilLink = kNil;
+
+unsigned Index(Link link) {
+  return link & 0xFFFF;
+}
+
 struct Match {
   unsigned position = 0;
   unsigned length = 0;
@@ -46,25 +55,27 @@ struct Match {
 
 struct LzssEncoder::State {
   explicit State(ByteSink& out) : sink(out) {
-    for (unsigned i = kRootBase; i < kSlots; ++i) child[i][1] = kNil;
+    for (unsigned i = kRootBase; i < kSlots; ++i) child[i][1] = kNilLink;
     parent.fill(kNil);
     std::fill(ring.begin(), ring.begin() + kLzssStart, ' ');
     std::fill(ring.begin() + kLzssStart, ring.end(), 0);
-    output.reserve(kOutChunk + kGroupMax);
   }
 
+  // Bytes 1 and 2 of the string at p, the first one most significant.
+  unsigned Head(unsigned p) const { return (unsigned{ring[p + 1]} << 8) | ring[p + 2]; }
+  Link LinkTo(unsigned p) const { return p | (Head(p) << 16); }
   Match Insert(unsigned r);
   void Delete(unsigned p);
   void Replace(unsigned old, unsigned r);
   void Prime();
   unsigned Emit();
-  void FlushGroup();
+  void PassOn();
 
   ByteSink& sink;
   // The ring and its mirror of positions 0..16, so an 18-byte string never wraps.
   std::array<std::uint8_t, kRing + kMirror> ring;
   // child[p][0] left, child[p][1] right; slots kRootBase + c hold the root of byte c's tree.
-  std::array<std::array<std::uint16_t, 2>, kSlots> child{};
+  std::array<std::array<Link, 2>, kSlots> child{};
   std::array<std::uint16_t, kRing + 1> parent;
 
   unsigned s = 0;
@@ -73,16 +84,29 @@ struct LzssEncoder::State {
   unsigned pending = 0;    // input bytes still to take before the next item is chosen
   bool primed = false;
   Match best;
+  unsigned followOn = kNil;  // the node after the last full match, or none
 
-  std::array<std::uint8_t, kGroupMax> group{};
-  unsigned groupSize = 1;
-  unsigned groupBit = 0;
-  std::vector<std::uint8_t> output;
+  // Output not yet passed on; the current group is built in place at its end.
+  std::array<std::uint8_t, kOutChunk + kGroupMax> output;
+  std::size_t used = 0;
+  std::size_t flagAt = 0;  // the current group's flag byte
+  unsigned groupBit = 0;   // the current group's next item; 0: no group begun
 };
 
 Match LzssEncoder::State::Insert(unsigned r0) {
-  child[r0] = {kNil, kNil};
+  // The 18-byte strings in a tree are distinct and do not change while there, so a search for a
+  // string the tree holds ends at that one node, having changed nothing on the way. After a full
+  // match at p, the string at r is most often the one at p + 1: if so, skip the search.
+  if (followOn != kNil && parent[followOn] != kNil &&
+      std::memcmp(&ring[followOn], &ring[r0], kMax) == 0) {
+    const unsigned p = followOn;
+    Replace(p, r0);
+    followOn = (p + 1) & kMask;
+    return {p, kMax};
+  }
+  child[r0] = {kNilLink, kNilLink};
   const std::uint8_t* key = ring.data() + r0;
+  const unsigned keyHead = Head(r0);
   const std::uint64_t key1 = LoadLe64(key + 1);
   const std::uint64_t key2 = LoadLe64(key + 9);
   const std::uint8_t key3 = key[17];
@@ -93,37 +117,45 @@ Match LzssEncoder::State::Insert(unsigned r0) {
   unsigned right = 1;
   Match found;
   for (;;) {
-    const unsigned next = child[p][right];
-    if (next == kNil) {
-      child[p][right] = static_cast<std::uint16_t>(r0);
+    const Link link = child[p][right];
+    if (Index(link) == kNil) {
+      child[p][right] = LinkTo(r0);
       parent[r0] = static_cast<std::uint16_t>(p);
+      followOn = kNil;
       return found;
     }
-    p = next;
-    const std::uint8_t* node = ring.data() + p;
+    p = Index(link);
+    const unsigned head = link >> 16;
     unsigned length;
-    const std::uint64_t node1 = LoadLe64(node + 1);
-    if (node1 != key1) {
-      length = 1 + static_cast<unsigned>(std::countr_zero(node1 ^ key1)) / 8;
-      right = order1 > OrderKey(node1);
+    if (head != keyHead) {
+      length = (head ^ keyHead) < 0x100 ? 2 : 1;
+      right = keyHead > head;
     } else {
-      const std::uint64_t node2 = LoadLe64(node + 9);
-      if (node2 != key2) {
-        length = 9 + static_cast<unsigned>(std::countr_zero(node2 ^ key2)) / 8;
-        right = order2 > OrderKey(node2);
-      } else if (node[17] != key3) {
-        length = 17;
-        right = key3 > node[17];
+      const std::uint8_t* node = ring.data() + p;
+      const std::uint64_t node1 = LoadLe64(node + 1);
+      if (node1 != key1) {
+        length = 1 + static_cast<unsigned>(std::countr_zero(node1 ^ key1)) / 8;
+        right = order1 > OrderKey(node1);
       } else {
-        length = kMax;
+        const std::uint64_t node2 = LoadLe64(node + 9);
+        if (node2 != key2) {
+          length = 9 + static_cast<unsigned>(std::countr_zero(node2 ^ key2)) / 8;
+          right = order2 > OrderKey(node2);
+        } else if (node[17] != key3) {
+          length = 17;
+          right = key3 > node[17];
+        } else {
+          length = kMax;
+        }
       }
     }
-    if (length > found.length) {
-      found = {p, length};
-      if (length == kMax) break;
-    }
+    const bool longer = length > found.length;
+    found.position = longer ? p : found.position;
+    found.length = longer ? length : found.length;
+    if (length == kMax) break;
   }
   Replace(p, r0);
+  followOn = (p + 1) & kMask;
   return found;
 }
 
@@ -133,37 +165,39 @@ void LzssEncoder::State::Replace(unsigned p, unsigned r0) {
   const unsigned up = parent[p];
   parent[r0] = static_cast<std::uint16_t>(up);
   child[r0] = child[p];
-  parent[child[p][0]] = node;
-  parent[child[p][1]] = node;
-  child[up][child[up][1] == p ? 1 : 0] = node;
+  parent[Index(child[p][0])] = node;
+  parent[Index(child[p][1])] = node;
+  child[up][Index(child[up][1]) == p ? 1 : 0] = LinkTo(r0);
   parent[p] = kNil;
 }
 
 void LzssEncoder::State::Delete(unsigned p) {
   const unsigned up = parent[p];
   if (up == kNil) return;
-  unsigned q;
-  if (child[p][1] == kNil) {
-    q = child[p][0];
-  } else if (child[p][0] == kNil) {
-    q = child[p][1];
+  const Link left = child[p][0];
+  const Link right = child[p][1];
+  Link replacement;
+  if (Index(left) == kNil || Index(right) == kNil) {
+    replacement = Index(right) == kNil ? left : right;
   } else {
-    q = child[p][0];
-    if (child[q][1] != kNil) {
+    replacement = left;
+    unsigned q = Index(replacement);
+    if (Index(child[q][1]) != kNil) {
       do {
-        q = child[q][1];
-      } while (child[q][1] != kNil);
+        replacement = child[q][1];
+        q = Index(replacement);
+      } while (Index(child[q][1]) != kNil);
       const unsigned qUp = parent[q];
       child[qUp][1] = child[q][0];
-      parent[child[q][0]] = static_cast<std::uint16_t>(qUp);
+      parent[Index(child[q][0])] = static_cast<std::uint16_t>(qUp);
       child[q][0] = child[p][0];
-      parent[child[p][0]] = static_cast<std::uint16_t>(q);
+      parent[Index(child[p][0])] = static_cast<std::uint16_t>(q);
     }
     child[q][1] = child[p][1];
-    parent[child[p][1]] = static_cast<std::uint16_t>(q);
+    parent[Index(child[p][1])] = static_cast<std::uint16_t>(q);
   }
-  parent[q] = static_cast<std::uint16_t>(up);
-  child[up][child[up][1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+  parent[Index(replacement)] = static_cast<std::uint16_t>(up);
+  child[up][Index(child[up][1]) == p ? 1 : 0] = replacement;
   parent[p] = kNil;
 }
 
@@ -178,29 +212,30 @@ void LzssEncoder::State::Prime() {
 
 // Appends one item for the string at r and returns how many positions it covers.
 unsigned LzssEncoder::State::Emit() {
+  if (groupBit == 0) {
+    flagAt = used;
+    output[used++] = 0;
+  }
   const unsigned length = std::min(best.length, lookahead);
   unsigned covered = 1;
   if (length < kShortest) {
-    group[0] = static_cast<std::uint8_t>(group[0] | (1u << groupBit));
-    group[groupSize++] = ring[r];
+    output[flagAt] = static_cast<std::uint8_t>(output[flagAt] | (1u << groupBit));
+    output[used++] = ring[r];
   } else {
-    group[groupSize++] = static_cast<std::uint8_t>(best.position);
-    group[groupSize++] = static_cast<std::uint8_t>(((best.position >> 4) & 0xF0) | (length - 3));
+    output[used++] = static_cast<std::uint8_t>(best.position);
+    output[used++] = static_cast<std::uint8_t>(((best.position >> 4) & 0xF0) | (length - 3));
     covered = length;
   }
-  if (++groupBit == 8) FlushGroup();
+  if (++groupBit == 8) {
+    groupBit = 0;
+    if (used >= kOutChunk) PassOn();
+  }
   return covered;
 }
 
-void LzssEncoder::State::FlushGroup() {
-  output.insert(output.end(), group.begin(), group.begin() + groupSize);
-  group[0] = 0;
-  groupSize = 1;
-  groupBit = 0;
-  if (output.size() >= kOutChunk) {
-    sink.Write(output);
-    output.clear();
-  }
+void LzssEncoder::State::PassOn() {
+  if (used > 0) sink.Write(ByteSpan(output.data(), used));
+  used = 0;
 }
 
 LzssEncoder::LzssEncoder(ByteSink& out) : state_(std::make_unique<State>(out)) {}
@@ -258,13 +293,12 @@ void LzssEncoder::Finish() {
     if (st.lookahead == 0) break;
     st.pending = st.Emit();
   }
-  if (st.groupBit > 0) st.FlushGroup();
-  if (!st.output.empty()) st.sink.Write(st.output);
-  st.output.clear();
+  st.PassOn();
 }
 
 std::vector<std::uint8_t> LzssCompress(ByteSpan input) {
   VectorSink sink;
+  sink.data().reserve(input.size() / 2);
   LzssEncoder encoder(sink);
   encoder.Update(input);
   encoder.Finish();
