@@ -1,12 +1,16 @@
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
 #include "inputpass.h"
+#include "mainform.h"
 #include "viewcomment.h"
 
 using kvd::viewer::InputPassForm;
@@ -16,7 +20,7 @@ using DialogAction = std::function<void(QDialog*)>;
 Q_DECLARE_METATYPE(DialogAction)
 Q_DECLARE_METATYPE(std::optional<std::string>)
 
-class DialogsTest : public QObject {
+class FormsTest : public QObject {
   Q_OBJECT
 
  private:
@@ -150,7 +154,33 @@ class DialogsTest : public QObject {
     form.ShowWatermark("第一行\n第二行");
     QVERIFY(!form.isVisible());
   }
+
+  void mainWindowStartsUpOnce() {
+    struct Boxes : kvd::desktop::MessageBox {
+      void Show(const std::string& text, const std::string&, kvd::desktop::MessageIcon) override {
+        shown.push_back(text);
+      }
+      std::vector<std::string> shown;
+    } boxes;
+    InputPassForm prompt;
+    ViewCommentForm watermark;
+    QElapsedTimer clock;
+    clock.start();
+    kvd::viewer::MainForm form(kvd::viewer::ParseCommandLine({"/V"}), prompt, watermark, boxes,
+                               clock);
+    QCOMPARE(form.windowTitle(), kvd::viewer::InitialCaption());
+    QCOMPARE(form.statusBar()->height(), 19);
+    QCOMPARE(form.OpenDialog1->windowTitle(), QString("打开KVD安全文档"));
+    QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{"KVD Document (*.kvd)"});
+    QVERIFY(!form.cwbMain);  // no browser engine for a version box
+    form.show();
+    QTRY_COMPARE(boxes.shown.size(), size_t(1));
+    form.hide();
+    form.show();
+    QTest::qWait(50);
+    QCOMPARE(boxes.shown.size(), size_t(1));
+  }
 };
 
-QTEST_MAIN(DialogsTest)
-#include "dialogs_test.moc"
+QTEST_MAIN(FormsTest)
+#include "forms_test.moc"

@@ -141,7 +141,8 @@ void Reseal(std::vector<std::uint8_t>& document) {
 
 void SetBodyLength(std::vector<std::uint8_t>& document, std::int32_t bodyLength) {
   const std::size_t at = document.size() - kTrailerSize - kHeaderSize;
-  const Key headerKey(KeyPad{}.bytes.begin(), KeyPad{}.bytes.end());
+  const KeyPad pad;
+  const Key headerKey(pad.bytes.begin(), pad.bytes.end());
   XorScramble(document.data() + at, kHeaderSize, headerKey);
   auto value = static_cast<std::uint32_t>(bodyLength);
   for (int i = 0; i < 4; ++i) document[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
