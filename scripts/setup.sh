@@ -13,6 +13,8 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   # fonts for Chinese text, a display for headless runs, desktop integration
   fonts-noto-cjk xvfb xauth shared-mime-info desktop-file-utils xdg-utils
+  # window lookup (xwininfo) for the viewer's end-to-end test
+  x11-utils
 )
 
 missing=()
