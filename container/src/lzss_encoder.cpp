@@ -246,7 +246,7 @@ void LzssEncoder::Update(ByteSpan input) {
   std::size_t next = 0;
   if (!st.primed) {
     const std::size_t take = std::min<std::size_t>(kMax - st.lookahead, input.size());
-    std::memcpy(st.ring.data() + kLzssStart + st.lookahead, input.data(), take);
+    std::copy_n(input.begin(), take, st.ring.begin() + kLzssStart + st.lookahead);
     st.lookahead += static_cast<unsigned>(take);
     next = take;
     if (st.lookahead < kMax) return;
