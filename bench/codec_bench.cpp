@@ -1,6 +1,8 @@
 // Throughput of the codecs on a 16 MB web-archive-like input: LZSS compress and expand (beside the
-// plain reference codec), MD5 and the XOR scrambling. The streaming runs also report the peak heap
-// use of a coder fed in 64 KiB pieces whose output is passed on and dropped.
+// plain reference codec), MD5 and the XOR scrambling. The whole-buffer runs code into one output
+// vector kept from run to run, so that they time the codec rather than the first touch of fresh
+// pages. The streaming runs feed the coder 64 KiB pieces, drop its output, and report its peak
+// heap use.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -55,6 +57,29 @@ const Bytes& Packed() {
   return packed;
 }
 
+// Appends to a vector that keeps its capacity between runs.
+class ReusedSink : public kvd::ByteSink {
+ public:
+  void Write(kvd::ByteSpan bytes) override {
+    data_.insert(data_.end(), bytes.begin(), bytes.end());
+  }
+  void Clear() { data_.clear(); }
+
+ private:
+  Bytes data_;
+};
+
+template <typename Coder>
+void WholeBufferRun(benchmark::State& state, const Bytes& input) {
+  ReusedSink sink;
+  for (auto _ : state) {
+    sink.Clear();
+    Coder coder(sink);
+    coder.Update(input);
+    coder.Finish();
+  }
+}
+
 class DroppingSink : public kvd::ByteSink {
  public:
   void Write(kvd::ByteSpan bytes) override { size_ += bytes.size(); }
@@ -69,7 +94,7 @@ void SetThroughput(benchmark::State& state, std::size_t bytesPerIteration) {
 }
 
 void BM_LzssCompress(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(kvd::LzssCompress(Input()));
+  WholeBufferRun<kvd::LzssEncoder>(state, Input());
   SetThroughput(state, Input().size());
   state.counters["ratio"] = static_cast<double>(Packed().size()) / Input().size();
 }
@@ -80,7 +105,7 @@ void BM_LzssCompressReference(benchmark::State& state) {
 }
 
 void BM_LzssExpand(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(kvd::LzssExpand(Packed()));
+  WholeBufferRun<kvd::LzssDecoder>(state, Packed());
   SetThroughput(state, Input().size());
 }
 

@@ -106,7 +106,8 @@ Match LzssEncoder::State::Insert(unsigned r0) {
   }
   child[r0] = {kNilLink, kNilLink};
   const std::uint8_t* key = ring.data() + r0;
-  const unsigned keyHead = Head(r0);
+  // The key's head above a zero index: a link compares with it as its head does with the key's.
+  const Link keyLink = Head(r0) << 16;
   const std::uint64_t key1 = LoadLe64(key + 1);
   const std::uint64_t key2 = LoadLe64(key + 9);
   const std::uint8_t key3 = key[17];
@@ -125,11 +126,10 @@ Match LzssEncoder::State::Insert(unsigned r0) {
       return found;
     }
     p = Index(link);
-    const unsigned head = link >> 16;
     unsigned length;
-    if (head != keyHead) {
-      length = (head ^ keyHead) < 0x100 ? 2 : 1;
-      right = keyHead > head;
+    if ((link ^ keyLink) > 0xFFFF) {
+      length = (link ^ keyLink) < 0x1000000 ? 2 : 1;
+      right = keyLink > link;
     } else {
       const std::uint8_t* node = ring.data() + p;
       const std::uint64_t node1 = LoadLe64(node + 1);
