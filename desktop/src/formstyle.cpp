@@ -1,5 +1,7 @@
-#include "desktop/formfont.h"
+#include "desktop/formstyle.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 
 namespace kvd::desktop {
@@ -9,6 +11,22 @@ QFont FormFont() {
   font.setFamilies({"SimSun", "宋体", "Noto Serif CJK SC", "Noto Sans CJK SC"});
   font.setPixelSize(12);
   return font;
+}
+
+void MakeFixedWindow(QWidget& window, int clientWidth, int clientHeight) {
+  window.setFont(FormFont());
+  window.setFixedSize(clientWidth, clientHeight);
+  const Qt::WindowFlags type = window.windowType() == Qt::Dialog ? Qt::Dialog : Qt::Window;
+  window.setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowCloseButtonHint);
+  CentreOnScreen(window);
+}
+
+void CentreOnScreen(QWidget& window) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  }
 }
 
 }  // namespace kvd::desktop

@@ -56,7 +56,8 @@ int RegisterKvdFileType(desktop::MessageBox& messages, const std::string& progra
     }
   }
   if (result == 1 && !SyncKvdDesktopFiles(programPath)) {
-    messages.Show(kMsgRegistryWriteFailed, desktop::kErrorCaption, desktop::MessageIcon::kError);
+    messages.Show(desktop::kMsgDesktopFilesFailed, desktop::kErrorCaption,
+                  desktop::MessageIcon::kError);
     result = 0;
   }
   return result;

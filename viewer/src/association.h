@@ -22,9 +22,9 @@ inline const std::string kMsgRegistryWriteFailed = "无法写入注册表，设�
 // The running program's full path.
 std::string ViewerProgramPath();
 
-// Writes the four values in order, each failure shown with its own message, then brings the
-// freedesktop files in line with the store (a failure there is shown the same way). Returns 1
-// when everything succeeded, else 0.
+// Writes the four values in order, each failure shown with its own message; when all are written,
+// brings the freedesktop files in line with the store (a failure there has its own message).
+// Returns 1 when everything succeeded, else 0.
 int RegisterKvdFileType(desktop::MessageBox& messages, const std::string& programPath,
                         const RegistryWriter& write);
 

@@ -5,7 +5,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
-#include "desktop/formfont.h"
+#include "desktop/formstyle.h"
 
 namespace kvd::viewer {
 namespace {
@@ -22,14 +22,11 @@ class StarPasswordStyle : public QProxyStyle {
 
 }  // namespace
 
-InputPassForm::InputPassForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+InputPassForm::InputPassForm(QWidget* parent) : QDialog(parent) {
   setObjectName("InputPassForm");
   setWindowTitle("密码验证");
-  setFont(desktop::FormFont());
-  setFixedSize(226, 120);
+  desktop::MakeFixedWindow(*this, 226, 120);
+  setWindowFlag(Qt::WindowStaysOnTopHint);
 
   lePass = new QLineEdit(this);
   lePass->setObjectName("lePass");

@@ -1,9 +1,8 @@
 #include "mainform.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWebEngineView>
@@ -12,7 +11,7 @@
 #include "archive.h"
 #include "association.h"
 #include "caption.h"
-#include "desktop/formfont.h"
+#include "desktop/formstyle.h"
 #include "kvd/document.h"
 #include "kvd/error.h"
 #include "kvd/keypad.h"
@@ -35,9 +34,7 @@ MainForm::MainForm(StartRequest request, PasswordPrompt& prompt, WatermarkView& 
   setWindowTitle(InitialCaption());
   setFont(desktop::FormFont());
   resize(400, 300);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  desktop::CentreOnScreen(*this);
 
   sbMain = new QStatusBar(this);
   sbMain->setObjectName("sbMain");

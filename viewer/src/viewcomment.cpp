@@ -4,19 +4,15 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include "desktop/formfont.h"
+#include "desktop/formstyle.h"
 #include "kvd/document.h"
 
 namespace kvd::viewer {
 
-ViewCommentForm::ViewCommentForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+ViewCommentForm::ViewCommentForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ViewCommentForm");
   setWindowTitle("水印信息");
-  setFont(desktop::FormFont());
-  setFixedSize(395, 225);
+  desktop::MakeFixedWindow(*this, 395, 225);
 
   Button1 = new QPushButton("关闭", this);
   Button1->setObjectName("Button1");

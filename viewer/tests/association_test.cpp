@@ -129,6 +129,15 @@ TEST_F(Association, RegisteringTwiceChangesNothingAndSaysNothing) {
   EXPECT_EQ(Snapshot(), first);
 }
 
+TEST_F(Association, UnwritableDesktopFilesAreAFailure) {
+  const fs::path blocked = dir_.path() / "not-a-directory";
+  testing::WriteBytes(blocked, {'x'});
+  setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+  Messages messages;
+  EXPECT_EQ(RegisterKvdFileType(messages, kProgram, RegWriteString), 0);
+  EXPECT_EQ(messages.shown, std::vector<std::string>{"无法写入桌面文件，设置文件关联失败"});
+}
+
 TEST_F(Association, EachFailedWriteHasItsMessageAndTheOthersStillRun) {
   const std::vector<std::set<std::size_t>> failing = {{1}, {0, 1, 2, 3}, {3}};
   for (const auto& failed : failing) {

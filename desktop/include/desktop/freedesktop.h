@@ -12,6 +12,9 @@
 
 namespace kvd::desktop {
 
+// The message of both programs when their registration cannot be written as desktop files.
+inline const std::string kMsgDesktopFilesFailed = "无法写入桌面文件，设置文件关联失败";
+
 // $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path DataHome();
 
