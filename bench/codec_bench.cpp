@@ -161,9 +161,9 @@ void BM_XorScramble(benchmark::State& state) {
   SetThroughput(state, data.size());
 }
 
-BENCHMARK(BM_LzssCompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LzssCompressReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LzssCompressStreaming)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssCompress)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssCompressReference)->MinTime(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssCompressStreaming)->MinTime(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssExpand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssExpandReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssExpandStreaming)->Unit(benchmark::kMillisecond);
