@@ -2,6 +2,10 @@
 add_library(kvd_defaults INTERFACE)
 target_compile_options(kvd_defaults INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                               -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+# g++ 12 reports std::string concatenation as overlapping memcpy at -O3 (a known false positive).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kvd_defaults INTERFACE -Wno-restrict)
+endif()
 if(KVD_WERROR)
   target_compile_options(kvd_defaults INTERFACE -Werror)
 endif()

@@ -11,11 +11,6 @@
 
 namespace {
 
-class NullSink : public kvd::ByteSink {
- public:
-  void Write(kvd::ByteSpan) override {}
-};
-
 std::string WriteInput(const std::uint8_t* data, std::size_t size) {
   const char* dir = std::getenv("TMPDIR");
   std::string path = std::string(dir && *dir ? dir : "/tmp") + "/kvdfuzzXXXXXX";
@@ -44,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reader.ReadWatermark(password);
     } catch (const kvd::Error&) {
     }
-    NullSink sink;
+    kvd::CountingSink sink;
     reader.ExpandBody(password, sink);
   } catch (const kvd::Error&) {
   }

@@ -28,4 +28,14 @@ class VectorSink : public ByteSink {
   std::vector<std::uint8_t> data_;
 };
 
+// Counts the bytes and drops them.
+class CountingSink : public ByteSink {
+ public:
+  void Write(ByteSpan bytes) override { size_ += bytes.size(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
 }  // namespace kvd
