@@ -1,7 +1,9 @@
 // The LZSS encoder. Its output is fixed byte for byte by the binary-tree match finder: every ring
-// position is inserted into the tree of its first byte, the deepest longest match wins only when
-// strictly longer, and an 18-byte match replaces the older node. Speed comes from comparing eight
-// bytes at a time and from keeping the loop state in locals, never from changing the search.
+// position is inserted into the tree of its first byte, a node on the search path becomes the best
+// match only when strictly longer than the best so far, and an 18-byte match replaces the older
+// node. Speed comes from links that carry their node's next two bytes, from comparing eight bytes
+// at a time, and from skipping searches whose outcome is already known; never from changing what a
+// search finds.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -66,7 +68,7 @@ struct LzssEncoder::State {
   Link LinkTo(unsigned p) const { return p | (Head(p) << 16); }
   Match Insert(unsigned r);
   void Delete(unsigned p);
-  void Replace(unsigned old, unsigned r);
+  void Replace(unsigned p, unsigned r);
   void Prime();
   unsigned Emit();
   void PassOn();
