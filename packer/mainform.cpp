@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include "formstyle.h"
+#include "desktop/formstyle.h"
 #include "targetname.h"
 
 namespace kvd::packer {
@@ -39,7 +39,7 @@ MainForm::MainForm(OptionsForm& options, desktop::MessageBox& messages, OfficeCo
     : options_(options), chooser_(chooser), run_(*this, messages, converter) {
   setObjectName("MainForm");
   setWindowTitle("KVD文档转换器");
-  MakeFixedWindow(*this, 386, 179);
+  desktop::MakeFixedWindow(*this, 386, 179);
 
   leDocFile = AddLabelledEdit(this, "leDocFile", "MS Office 文档：", 32);
   Button2 = AddButton(this, "Button2", "...", 336, 30, 25);

@@ -6,7 +6,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "formstyle.h"
+#include "desktop/formstyle.h"
 
 namespace kvd::packer {
 namespace {
@@ -47,7 +47,7 @@ std::string Utf8(const QString& text) {
 OptionsForm::OptionsForm(desktop::MessageBox& messages) : messages_(messages) {
   setObjectName("OptionsForm");
   setWindowTitle("高级选项");
-  MakeFixedWindow(*this, 420, 320);
+  desktop::MakeFixedWindow(*this, 420, 320);
 
   GroupBox1 = Place(new QGroupBox("密码保护", this), "GroupBox1", 24, 16, 169, 281);
   cbCommPass = Place(new QCheckBox("查看水印需要密码", GroupBox1), "cbCommPass", 24, 24, 129, 17);
