@@ -9,6 +9,7 @@
 #include "kvd/error.h"
 #include "kvd/lzss.h"
 #include "kvd/scramble.h"
+#include "scratch_dir.h"
 
 namespace kvd {
 namespace {
@@ -36,19 +37,15 @@ Bytes Unscramble(Bytes bytes, const Key& key) {
   return bytes;
 }
 
-class DocumentTest : public testing::Test {
+class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kvd-document-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     archive_ = "MIME-Version: 1.0\r\n\r\n<html>";
     for (int i = 0; i < 300; ++i) archive_ += "<p>段落 " + std::to_string(i) + "</p>";
     archive_ += "</html>\r\n";
     Save("page.mht", archive_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
+  fs::path Path(const std::string& name) const { return scratch_.File(name); }
   void Save(const std::string& name, const Bytes& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
@@ -69,7 +66,8 @@ class DocumentTest : public testing::Test {
     return {out.data().begin(), out.data().end()};
   }
 
-  fs::path dir_;
+  kvd::testing::ScratchDir scratch_;
+  const fs::path dir_ = fs::path(scratch_.File(""));
   Bytes archive_;
 };
 
@@ -224,7 +222,7 @@ void PrintTo(const BadInput& c, std::ostream* out) {
   *out << c.name;
 }
 
-class BadInputTest : public DocumentTest, public testing::WithParamInterface<BadInput> {};
+class BadInputTest : public DocumentTest, public ::testing::WithParamInterface<BadInput> {};
 
 TEST_P(BadInputTest, IsRefusedWithItsErrorBeforeAnythingIsExpanded) {
   DocumentOptions options;
@@ -246,7 +244,7 @@ TEST_P(BadInputTest, IsRefusedWithItsErrorBeforeAnythingIsExpanded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, BadInputTest,
-    testing::Values(
+    ::testing::Values(
         BadInput{"Empty", [](const Bytes&, const DocumentHeader&) { return Bytes(); },
                  ErrorCode::kNotDocument},
         BadInput{"TrailerOnly",
@@ -318,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return Forge(d, forged);
                  },
                  ErrorCode::kDamaged}),
-    [](const testing::TestParamInfo<BadInput>& param) { return param.param.name; });
+    [](const ::testing::TestParamInfo<BadInput>& param) { return param.param.name; });
 
 TEST_F(DocumentTest, TrailerTailIsNotPartOfTheSeal) {
   Bytes doc = Pack({});

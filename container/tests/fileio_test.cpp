@@ -8,25 +8,22 @@
 #include <iterator>
 
 #include "kvd/error.h"
+#include "scratch_dir.h"
 
 namespace kvd {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileIoTest : public testing::Test {
+class FileIoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kvd-fileio-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::string Path(const char* name) const { return scratch_.File(name); }
   std::string Read(const char* name) const {
     std::ifstream in(Path(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  fs::path dir_;
+  kvd::testing::ScratchDir scratch_;
+  const fs::path dir_ = fs::path(scratch_.File(""));
 };
 
 TEST_F(FileIoTest, LengthIsZeroForMissingEmptyOrNonRegularFiles) {
