@@ -67,7 +67,7 @@ class DocumentTest : public ::testing::Test {
   }
 
   kvd::testing::ScratchDir scratch_;
-  const fs::path dir_ = fs::path(scratch_.File(""));
+  const fs::path dir_ = fs::path(scratch_.File("")).parent_path();
   Bytes archive_;
 };
 

@@ -23,7 +23,7 @@ class FileIoTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   kvd::testing::ScratchDir scratch_;
-  const fs::path dir_ = fs::path(scratch_.File(""));
+  const fs::path dir_ = fs::path(scratch_.File("")).parent_path();
 };
 
 TEST_F(FileIoTest, LengthIsZeroForMissingEmptyOrNonRegularFiles) {
