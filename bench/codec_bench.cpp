@@ -80,15 +80,6 @@ void WholeBufferRun(benchmark::State& state, const Bytes& input) {
   }
 }
 
-class DroppingSink : public kvd::ByteSink {
- public:
-  void Write(kvd::ByteSpan bytes) override { size_ += bytes.size(); }
-  std::size_t size() const { return size_; }
-
- private:
-  std::size_t size_ = 0;
-};
-
 void SetThroughput(benchmark::State& state, std::size_t bytesPerIteration) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytesPerIteration));
 }
@@ -121,7 +112,7 @@ void StreamingRun(benchmark::State& state, const Bytes& input) {
   for (auto _ : state) {
     const std::size_t before = g_liveHeap;
     g_peakHeap = before;
-    DroppingSink sink;
+    kvd::CountingSink sink;
     Coder coder(sink);
     for (std::size_t at = 0; at < input.size(); at += kPiece) {
       coder.Update(kvd::ByteSpan(input).subspan(at, std::min(kPiece, input.size() - at)));
