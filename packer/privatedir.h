@@ -23,6 +23,8 @@ class PrivateDirectory {
   ~PrivateDirectory();
 
   const std::filesystem::path& path() const { return path_; }
+  // Gives the directory up: it stays when the object goes (it was moved elsewhere).
+  void Release() { path_.clear(); }
 
  private:
   explicit PrivateDirectory(std::filesystem::path path) : path_(std::move(path)) {}

@@ -18,16 +18,6 @@ namespace kvd::packer {
 namespace fs = std::filesystem;
 namespace {
 
-// Settings of the private profile: no macro runs, whatever the document asks, and no picture is
-// fetched from elsewhere while the document loads.
-constexpr std::string_view kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true</value></prop></item>
-</oor:items>
-)";
-
 constexpr std::size_t kMessageLimit = 1000;
 
 std::string ReadWholeFile(const fs::path& path) {
@@ -42,16 +32,6 @@ PrivateDirectory ScratchBeside(const fs::path& target) {
   auto scratch = PrivateDirectory::Create(target.parent_path(), ".convert-");
   if (!scratch) throw ConversionError("无法为 LibreOffice 建立工作目录");
   return std::move(*scratch);
-}
-
-void WriteProfile(const fs::path& profile) {
-  const fs::path user = profile / "user";
-  std::error_code error;
-  fs::create_directories(user, error);
-  std::ofstream out(user / "registrymodifications.xcu", std::ios::binary);
-  out << kProfileSettings;
-  out.close();
-  if (error || !out) throw ConversionError("无法为 LibreOffice 建立配置目录");
 }
 
 // What LibreOffice said, without its progress lines and the noise of a missing Java.
@@ -114,7 +94,8 @@ fs::path LibreOfficeConverter::Export(const fs::path& source, const std::string&
   const fs::path profile = folder / "profile";
   const fs::path output = folder / "output";
   const fs::path temporary = folder / "tmp";
-  WriteProfile(profile);
+  const ProfileTemplate profiles(settings_.profileTemplate);
+  profiles.Prepare(profile);
   std::error_code error;
   fs::create_directory(output, error);
   fs::create_directory(temporary, error);
@@ -147,6 +128,7 @@ fs::path LibreOfficeConverter::Export(const fs::path& source, const std::string&
   if (!fs::is_regular_file(exported)) {
     Fail("LibreOffice 无法转换此文档：文档可能已加密、已损坏，或内容与扩展名不符", outcome.output);
   }
+  profiles.Keep(profile);
   return exported;
 }
 

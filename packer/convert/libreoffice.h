@@ -1,7 +1,7 @@
 // The Office converters over LibreOffice in headless mode. Each conversion starts its own
-// LibreOffice with a fresh private profile (a LibreOffice the user is running would otherwise
-// take the job over) in which macros can never run, under a time limit, and works in a private
-// scratch folder beside the web archive it makes, which goes when the conversion ends.
+// LibreOffice with a private profile in which macros can never run, under a time limit, and
+// works in a private scratch folder beside the web archive it makes, which goes when the
+// conversion ends.
 #pragma once
 
 #include <chrono>
@@ -9,12 +9,14 @@
 #include <string>
 
 #include "convert/converter.h"
+#include "convert/profile.h"
 
 namespace kvd::packer {
 
 struct LibreOfficeSettings {
   std::string program = "soffice";
   std::chrono::milliseconds timeLimit = std::chrono::minutes(3);
+  std::filesystem::path profileTemplate = ProfileTemplate::DefaultFolder();
 };
 
 class LibreOfficeConverter : public OfficeConverter {

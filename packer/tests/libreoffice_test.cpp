@@ -29,7 +29,7 @@ class LibreOfficeTest : public ::testing::Test {
     const fs::path work = dir_.path() / "work";
     fs::create_directory(work);
     testing::WriteFile(work / "document.doc", "doc");
-    LibreOfficeConverter converter({program, limit});
+    LibreOfficeConverter converter({program, limit, dir_.path() / "template"});
     try {
       converter.ConvertWordToMht(work / "document.doc", work / "1.mht");
     } catch (const ConversionError& error) {
@@ -123,6 +123,33 @@ TEST_F(LibreOfficeTest, RunsHeadlessWithAPrivateProfileThatRunsNoMacros) {
   // The scratch folder is gone: only the source and the archive remain.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "work"), fs::directory_iterator()),
             2);
+}
+
+TEST_F(LibreOfficeTest, LaterProfilesStartFromTheFirstOneWithoutItsRecords) {
+  // Leaves a mark and a record in its profile, reports what it found there, exports a page.
+  const fs::path found = dir_.path() / "found";
+  const std::string program = Program(
+      "profile=$(echo \"$1\" | sed 's|^-env:UserInstallation=file://||')\n"
+      "ls \"$profile/user\" > '" +
+      found.string() +
+      "'\n"
+      "grep -c DisableMacrosExecution \"$profile/user/registrymodifications.xcu\" >> '" +
+      found.string() +
+      "'\n"
+      "touch \"$profile/user/mark\"; mkdir -p \"$profile/user/pack\"\n"
+      "echo recent >> \"$profile/user/registrymodifications.xcu\"\n"
+      "out=$(echo \"$@\" | sed 's|.*--outdir \\([^ ]*\\) .*|\\1|')\n"
+      "printf '<p>' > \"$out/document.html\"");
+  ASSERT_EQ(Convert(program), "");
+  EXPECT_EQ(testing::ReadFile(found), "registrymodifications.xcu\n1\n");
+  const fs::path kept = dir_.path() / "template" / "user";
+  EXPECT_TRUE(fs::exists(kept / "mark"));
+  EXPECT_FALSE(fs::exists(kept / "pack"));
+  EXPECT_FALSE(fs::exists(kept / "registrymodifications.xcu"));
+
+  fs::remove_all(dir_.path() / "work");
+  ASSERT_EQ(Convert(program), "");
+  EXPECT_EQ(testing::ReadFile(found), "mark\nregistrymodifications.xcu\n1\n");
 }
 
 }  // namespace

@@ -24,8 +24,12 @@ class OfficeTest : public ::testing::Test {
     fs::create_directory(temporary_);
     setenv("TMPDIR", temporary_.c_str(), 1);
     setenv("KVD_KEYPAD", "3C96", 1);
+    setenv("XDG_CACHE_HOME", (dir_.path() / "cache").c_str(), 1);
   }
-  void TearDown() override { unsetenv("TMPDIR"); }
+  void TearDown() override {
+    unsetenv("TMPDIR");
+    unsetenv("XDG_CACHE_HOME");
+  }
 
   // The fixture in an Office format, made by LibreOffice with a profile of its own.
   fs::path Make(const std::string& fixture, const std::string& format) {
