@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "desktop/formstyle.h"
+#include "taborder.h"
 #include "targetname.h"
 
 namespace kvd::packer {
@@ -61,11 +62,7 @@ MainForm::MainForm(OptionsForm& options, desktop::MessageBox& messages, OfficeCo
   sbMain->addPermanentWidget(busy_);
   busy_->hide();
 
-  setTabOrder(leDocFile, leTargetFile);
-  setTabOrder(leTargetFile, Button2);
-  setTabOrder(Button2, Button3);
-  setTabOrder(Button3, btnOk);
-  setTabOrder(btnOk, btnOptions);
+  ChainTabOrder({leDocFile, leTargetFile, Button2, Button3, btnOk, btnOptions});
 
   connect(Button2, &QPushButton::clicked, this, &MainForm::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &MainForm::Button3Click);

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include "desktop/formstyle.h"
+#include "taborder.h"
 
 namespace kvd::packer {
 namespace {
@@ -74,15 +75,8 @@ OptionsForm::OptionsForm(desktop::MessageBox& messages) : messages_(messages) {
   btnCancel = Place(new QPushButton("取消", this), "btnCancel", 320, kButtonTop, 75, 25);
   btnCancel->setVisible(false);
 
-  setTabOrder(meCommPass1, meCommPass2);
-  setTabOrder(meCommPass2, meDocPass1);
-  setTabOrder(meDocPass1, meDocPass2);
-  setTabOrder(meDocPass2, cbCommPass);
-  setTabOrder(cbCommPass, cbDocPass);
-  setTabOrder(cbDocPass, mmComment);
-  setTabOrder(mmComment, btnOk);
-  setTabOrder(btnOk, cbAllowPptPlay);
-  setTabOrder(cbAllowPptPlay, btnCancel);
+  ChainTabOrder({meCommPass1, meCommPass2, meDocPass1, meDocPass2, cbCommPass, cbDocPass, mmComment,
+                 btnOk, cbAllowPptPlay, btnCancel});
 
   connect(cbCommPass, &QCheckBox::clicked, this, &OptionsForm::cbCommPassClick);
   connect(cbDocPass, &QCheckBox::clicked, this, &OptionsForm::cbDocPassClick);

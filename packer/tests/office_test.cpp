@@ -20,16 +20,10 @@ using namespace std::chrono_literals;
 class OfficeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    temporary_ = dir_.path() / "tmp";
-    fs::create_directory(temporary_);
-    setenv("TMPDIR", temporary_.c_str(), 1);
     setenv("KVD_KEYPAD", "3C96", 1);
     setenv("XDG_CACHE_HOME", (dir_.path() / "cache").c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("TMPDIR");
-    unsetenv("XDG_CACHE_HOME");
-  }
+  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
 
   // The fixture in an Office format, made by LibreOffice with a profile of its own.
   fs::path Make(const std::string& fixture, const std::string& format) {
@@ -59,13 +53,13 @@ class OfficeTest : public ::testing::Test {
     std::ostringstream err;
     LibreOfficeConverter converter;
     EXPECT_EQ(RunBatch(request, converter, err), 0) << err.str();
-    EXPECT_TRUE(fs::is_empty(temporary_));
+    EXPECT_TRUE(temporary_.Empty());
     const fs::path target = fs::path(source).replace_extension(".kvd");
     return testing::ParseArchive(testing::WebArchiveOf(target, Utf8ToGbk("秘密")));
   }
 
   PrivateDirectory dir_ = testing::Scratch();
-  fs::path temporary_;
+  testing::TemporaryFolder temporary_{dir_.path() / "tmp"};
 };
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -138,7 +132,7 @@ TEST_F(OfficeTest, ADamagedOrMislabelledFileGetsAClearErrorAndLeavesNothing) {
     EXPECT_NE(err.str().find("KvdMaker: LibreOffice 无法转换此文档：文档可能已加密、已损坏"),
               std::string::npos)
         << err.str();
-    EXPECT_TRUE(fs::is_empty(temporary_));
+    EXPECT_TRUE(temporary_.Empty());
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "word.kvd"));
   EXPECT_EQ(testing::ReadFile(dir_.path() / "cut.kvd"), "an older document");

@@ -75,20 +75,16 @@ class FakeConverter : public OfficeConverter {
 class PackingRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    temporary_ = dir_.path() / "tmp";
-    fs::create_directory(temporary_);
-    setenv("TMPDIR", temporary_.c_str(), 1);
     setenv("KVD_KEYPAD", "3C96", 1);
     WriteFile(Path("report.doc"), "the Word file");
     window_.source = Path("report.doc");
     window_.target = Path("report.kvd");
   }
-  void TearDown() override { unsetenv("TMPDIR"); }
 
   std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
   bool Run(const SecurityOptions& options = {}) { return run_.Run(options); }
   // Nothing of the run may stay in the temporary folder.
-  bool NothingLeftBehind() const { return fs::is_empty(temporary_); }
+  bool NothingLeftBehind() const { return temporary_.Empty(); }
   std::vector<std::string> Errors() const {
     for (const auto& box : messages_.shown) {
       EXPECT_EQ(box.caption, "错误");
@@ -98,7 +94,7 @@ class PackingRunTest : public ::testing::Test {
   }
 
   PrivateDirectory dir_ = testing::Scratch();
-  fs::path temporary_;
+  testing::TemporaryFolder temporary_{dir_.path() / "tmp"};
   FakeWindow window_;
   testing::RecordedMessages messages_;
   FakeConverter converter_;

@@ -2,6 +2,8 @@
 // message boxes, and the web archive read back out of a document.
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +29,22 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Points TMPDIR at a new folder for the object's life, so that a test sees all a run leaves there.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::filesystem::path& path) : path_(path) {
+    std::filesystem::create_directory(path_);
+    setenv("TMPDIR", path_.c_str(), 1);
+  }
+  ~TemporaryFolder() { unsetenv("TMPDIR"); }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  bool Empty() const { return std::filesystem::is_empty(path_); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 struct Shown {
   std::string text;
