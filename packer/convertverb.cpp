@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "desktop/freedesktop.h"
@@ -47,9 +48,18 @@ bool SyncDesktopEntry(const ConvertVerbContext& context) {
     entry.mimeTypes.push_back(*progId);
   }
   bool synced = true;
+  // The command is offered beside the types' own programs and must not take over their double
+  // click: the defaults from before the entry existed are kept.
+  std::vector<std::pair<std::string, std::string>> defaults;
   if (entry.mimeTypes.empty()) {
     synced = desktop::RemoveDesktopEntry(kDesktopFileId);
   } else {
+    for (const std::string& type : entry.mimeTypes) {
+      const std::string current = desktop::DefaultApplication(type);
+      if (!current.empty() && current != kDesktopFileId + ".desktop") {
+        defaults.emplace_back(type, current);
+      }
+    }
     entry.fileId = kDesktopFileId;
     entry.name = desktop::WithoutAccessKey(kVerb);
     entry.comment = "把 MS Office 文档转换为 KVD 安全文档";
@@ -57,7 +67,11 @@ bool SyncDesktopEntry(const ConvertVerbContext& context) {
     entry.noDisplay = true;
     synced = desktop::InstallIcon(kIconName, context.iconSvg) && desktop::WriteDesktopEntry(entry);
   }
-  return desktop::RefreshDesktopCaches() && synced;
+  synced = desktop::RefreshDesktopCaches() && synced;
+  for (const auto& [type, application] : defaults) {
+    synced = desktop::SetDefaultApplication(type, application) && synced;
+  }
+  return synced;
 }
 
 }  // namespace
@@ -80,7 +94,7 @@ int RegisterConvertVerb(const ConvertVerbContext& context) {
     }
   }
   if (!SyncDesktopEntry(context)) {
-    context.messages.Show("无法写入桌面文件，设置文件关联失败", desktop::kErrorCaption,
+    context.messages.Show(desktop::kMsgDesktopFilesFailed, desktop::kErrorCaption,
                           desktop::MessageIcon::kError);
     result = 0;
   }

@@ -97,13 +97,15 @@ fs::path DesktopEntryPath(const std::string& fileId) {
   return DataHome() / "applications" / (fileId + ".desktop");
 }
 
-// Runs tool with its arguments (no shell) when it is installed. False when it fails.
-bool RunIfPresent(const QString& tool, const QStringList& arguments) {
+// Runs tool with its arguments (no shell) when it is installed. False when it fails; output, if
+// given, receives what the tool wrote to its standard output.
+bool RunIfPresent(const QString& tool, const QStringList& arguments,
+                  std::string* output = nullptr) {
   const QString program = QStandardPaths::findExecutable(tool);
   if (program.isEmpty()) return true;
   QProcess process;
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.setStandardOutputFile(QProcess::nullDevice());
+  if (!output) process.setStandardOutputFile(QProcess::nullDevice());
   process.start(program, arguments);
   constexpr int kToolTimeoutMs = 60000;
   if (!process.waitForFinished(kToolTimeoutMs)) {
@@ -111,6 +113,7 @@ bool RunIfPresent(const QString& tool, const QStringList& arguments) {
     process.waitForFinished();
     return false;
   }
+  if (output) *output = process.readAllStandardOutput().trimmed().toStdString();
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -212,6 +215,20 @@ bool RefreshDesktopCaches() {
          ok;
   }
   return ok;
+}
+
+std::string DefaultApplication(const std::string& mimeType) {
+  std::string desktopFile;
+  if (!RunIfPresent("xdg-mime", {"query", "default", QString::fromStdString(mimeType)},
+                    &desktopFile)) {
+    return {};
+  }
+  return desktopFile;
+}
+
+bool SetDefaultApplication(const std::string& mimeType, const std::string& desktopFile) {
+  return RunIfPresent("xdg-mime", {"default", QString::fromStdString(desktopFile),
+                                   QString::fromStdString(mimeType)});
 }
 
 std::optional<std::string> ExecFromCommand(std::string_view command, std::string_view program) {

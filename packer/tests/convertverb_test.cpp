@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 
+#include "desktop/freedesktop.h"
 #include "kvd/registry.h"
 #include "testsupport.h"
 
@@ -18,15 +20,16 @@ const std::string kVerbKey = "\\shell\\转换为KVD安全文档(&C)";
 class ConvertVerbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"KVD_REGISTRY_ROOT", "XDG_DATA_HOME"}) {
+    for (const char* name : kEnvironment) {
       fs::create_directory(dir_.path() / name);
       setenv(name, (dir_.path() / name).c_str(), 1);
     }
   }
   void TearDown() override {
-    unsetenv("KVD_REGISTRY_ROOT");
-    unsetenv("XDG_DATA_HOME");
+    for (const char* name : kEnvironment) unsetenv(name);
   }
+  static constexpr const char* kEnvironment[] = {"KVD_REGISTRY_ROOT", "XDG_DATA_HOME",
+                                                 "XDG_CONFIG_HOME", "XDG_DATA_DIRS"};
 
   ConvertVerbContext Context() {
     return {messages_,
@@ -55,6 +58,22 @@ class ConvertVerbTest : public ::testing::Test {
       {".ppt", "application/vnd.ms-powerpoint"},
   };
 };
+
+// The command joins the programs offered for Word files; the one that opened them on a double
+// click before still does.
+TEST_F(ConvertVerbTest, KeepsTheDefaultApplicationOfEachType) {
+  const fs::path system = dir_.path() / "XDG_DATA_DIRS" / "applications";
+  fs::create_directories(system);
+  std::ofstream(system / "writer.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Writer\nExec=true %f\n"
+         "MimeType=application/msword;\n";
+  std::ofstream(system / "mimeinfo.cache") << "[MIME Cache]\napplication/msword=writer.desktop;\n";
+  ASSERT_EQ(desktop::DefaultApplication("application/msword"), "writer.desktop");
+
+  EXPECT_EQ(RegisterConvertVerb(Context()), 1);
+  EXPECT_TRUE(fs::exists(DesktopEntry()));
+  EXPECT_EQ(desktop::DefaultApplication("application/msword"), "writer.desktop");
+}
 
 TEST_F(ConvertVerbTest, RegistersTheCommandUnderEachTypeAndOffersItOnTheDesktop) {
   for (int run = 0; run < 2; ++run) {  // a second registration succeeds the same way

@@ -59,6 +59,12 @@ bool InstallIcon(const std::string& name, std::string_view svg);
 // tools exist. False when a tool that exists fails.
 bool RefreshDesktopCaches();
 
+// The desktop entry that opens files of the type by default ("writer.desktop"), as xdg-mime
+// reports it; empty when there is none or xdg-mime is missing.
+std::string DefaultApplication(const std::string& mimeType);
+// Makes the entry the type's default (in the user's mimeapps.list). False when it fails.
+bool SetDefaultApplication(const std::string& mimeType, const std::string& desktopFile);
+
 // Turns a command as the registry store holds it, PROGRAM ARGS "%1" with PROGRAM unquoted (it may
 // contain blanks), into a desktop entry Exec line that passes the clicked file as %f. Nothing when
 // the command does not start with the given program followed by a blank.
