@@ -1,34 +1,52 @@
 #!/usr/bin/env bash
-# The main job: sets up the machine, builds, packs a sample web archive into a KVD secure document
-# with a password and a watermark, and checks it by reading it back.
+# The main job: sets up the machine, builds, packs a sample Word document (made from the project's
+# own fixture) with a password and a watermark into a KVD secure document, and opens it in the
+# viewer. Without a display the viewer runs on a virtual one and a screenshot is saved.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh default
-tool=build/default/kvdtool/kvdtool
-out=build/demo
+
+build=$PWD/build/default
+out=$PWD/build/demo
+rm -rf "$out"
 mkdir -p "$out"
+if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
-cat > "$out/sample.mht" <<'MHT'
-MIME-Version: 1.0
-Content-Type: multipart/related; boundary="----=_sample"
-
-------=_sample
-Content-Type: text/html; charset="utf-8"
-Content-Location: http://sample.invalid/index.html
-
-<html><head><title>KVD 示例文档</title></head><body><h1>安全文档示例</h1><p>这是一份示例文档。</p></body></html>
-------=_sample--
-MHT
-sed -i 's/$/\r/' "$out/sample.mht"
+echo "== making the sample Word document"
+soffice -env:UserInstallation="file://$out/lo-profile" --headless --convert-to doc \
+  --outdir "$out" packer/tests/fixtures/report.fodt > /dev/null
+rm -rf "$out/lo-profile"
 printf 'demo\n' > "$out/password"
-printf '示例水印\n仅供阅读\n' > "$out/watermark.txt"
+printf '机密文件\n仅供内部阅读\n' > "$out/watermark.txt"
 
-"$tool" pack "$out/sample.mht" "$out/sample.kvd" --password-file "$out/password" \
-  --watermark-file "$out/watermark.txt" --watermark-password-file "$out/password"
-"$tool" info "$out/sample.kvd"
-"$tool" unpack "$out/sample.kvd" "$out/unpacked.mht" --password-file "$out/password"
-cmp "$out/sample.mht" "$out/unpacked.mht"
-echo "watermark:"
-"$tool" watermark "$out/sample.kvd" --watermark-password-file "$out/password"
-echo
-echo "packed and read back: $out/sample.kvd"
+echo "== packing it with KvdMaker"
+"$build/packer/KvdMaker" --batch "$out/report.doc" "$out/report.kvd" \
+  --password-file "$out/password" --watermark-file "$out/watermark.txt" \
+  --watermark-password-file "$out/password"
+"$build/kvdtool/kvdtool" info "$out/report.kvd"
+echo "watermark: $("$build/kvdtool/kvdtool" watermark "$out/report.kvd" \
+  --watermark-password-file "$out/password" | tr '\n' '/')"
+
+echo "== opening it in KvdViewer"
+viewer=("$build/viewer/KvdViewer" --password-file "$out/password" /o "$out/report.kvd")
+if [[ -n "${DISPLAY:-}" ]]; then
+  exec "${viewer[@]}"
+fi
+
+# No display: show it on a virtual one, wait for the page, take a picture, close the viewer.
+export DEMO_SCREENSHOT=$out/viewer.png DEMO_GRAB=$build/tools/kvd_grabscreen
+xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  "$@" --timing 2> "$DEMO_SCREENSHOT.log" &
+  pid=$!
+  for ((i = 0; i < 600; i++)); do
+    grep -q "page displayed" "$DEMO_SCREENSHOT.log" && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  sleep 1
+  "$DEMO_GRAB" "$DEMO_SCREENSHOT"
+  kill -TERM "$pid" 2> /dev/null
+  wait "$pid" || true
+  grep -q "page displayed" "$DEMO_SCREENSHOT.log"
+' demo "${viewer[@]}"
+echo "the viewer showed the document; screenshot: $DEMO_SCREENSHOT"
