@@ -98,9 +98,12 @@ struct LzssEncoder::State {
 Match LzssEncoder::State::Insert(unsigned r0) {
   // The 18-byte strings in a tree are distinct and do not change while there, so a search for a
   // string the tree holds ends at that one node, having changed nothing on the way. After a full
-  // match at p, the string at r is most often the one at p + 1: if so, skip the search.
+  // match at p, the string at r is most often the one at p + 1: if so, skip the search. The two
+  // already share their first 17 bytes (the window moved on by one byte since, which neither
+  // holds), so only the 18th needs comparing; the whole comparison would also read the byte just
+  // stored, which stalls on the store.
   if (followOn != kNil && parent[followOn] != kNil &&
-      std::memcmp(&ring[followOn], &ring[r0], kMax) == 0) {
+      ring[followOn + kMax - 1] == ring[r0 + kMax - 1]) {
     const unsigned p = followOn;
     Replace(p, r0);
     followOn = (p + 1) & kMask;
