@@ -38,6 +38,11 @@ std::uint64_t LoadBe64(const std::uint8_t* p) {
   return v;
 }
 
+// b when c holds, else a, without a jump.
+unsigned Select(bool c, unsigned a, unsigned b) {
+  return a ^ ((a ^ b) & (0u - static_cast<unsigned>(c)));
+}
+
 #if defined(__SSE2__)
 __m128i Load128(const std::uint8_t* p) {
   __m128i v;
@@ -73,6 +78,7 @@ struct Search {
 struct LzssEncoder::State {
   explicit State(ByteSink& out) : sink(out) {
     for (unsigned i = kRootBase; i < kSlots; ++i) child[i][1] = kNil;
+    child[kNil] = {kNil, kNil};  // read, and rewritten unchanged, when a deleted node is a leaf
     parent.fill(kNil);
     std::fill(ring.begin(), ring.begin() + kLzssStart, ' ');
     std::fill(ring.begin() + kLzssStart, ring.end(), 0);
@@ -121,7 +127,7 @@ struct LzssEncoder::State {
 
 // Deletes the oldest string, stores the input byte in its place and moves the window on.
 void LzssEncoder::State::Take(std::uint8_t c) {
-  Delete(s);
+  if (parent[s] != kNil) Delete(s);
   ring[s] = c;
   if (s < kMirror) ring[s + kRing] = c;
   s = (s + 1) & kMask;
@@ -310,26 +316,29 @@ void LzssEncoder::State::Replace(unsigned p, unsigned r0) {
 
 void LzssEncoder::State::Delete(unsigned p) {
   const unsigned up = parent[p];
-  if (up == kNil) return;
+  if (up == kNil) return;  // never inserted, or replaced by an equal string
   const unsigned left = child[p][0];
   const unsigned right = child[p][1];
   unsigned q;
-  if (left == kNil || right == kNil) {
-    q = right == kNil ? left : right;
-  } else {
-    q = left;
-    if (child[q][1] != kNil) {
-      do {
-        q = child[q][1];
-      } while (child[q][1] != kNil);
-      const unsigned qUp = parent[q];
-      child[qUp][1] = child[q][0];
-      parent[child[q][0]] = static_cast<std::uint16_t>(qUp);
-      child[q][0] = static_cast<std::uint16_t>(left);
-      parent[left] = static_cast<std::uint16_t>(q);
-    }
+  if ((left != kNil) & (right != kNil) & (child[left][1] != kNil)) {
+    // The predecessor, the rightmost node of the left subtree, takes p's place.
+    q = child[left][1];
+    while (child[q][1] != kNil) q = child[q][1];
+    const unsigned qUp = parent[q];
+    child[qUp][1] = child[q][0];
+    parent[child[q][0]] = static_cast<std::uint16_t>(qUp);
+    child[q][0] = static_cast<std::uint16_t>(left);
+    parent[left] = static_cast<std::uint16_t>(q);
     child[q][1] = static_cast<std::uint16_t>(right);
     parent[right] = static_cast<std::uint16_t>(q);
+  } else {
+    // The only child takes p's place, or the left one if it has no right child: then p's right
+    // subtree becomes its right subtree. Without jumps, since these cases come about equally
+    // often.
+    q = Select(left == kNil, left, right);
+    const unsigned qRight = Select((q == left) & (right != kNil), child[q][1], right);
+    child[q][1] = static_cast<std::uint16_t>(qRight);
+    parent[qRight] = static_cast<std::uint16_t>(q);
   }
   parent[q] = static_cast<std::uint16_t>(up);
   child[up][child[up][1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
