@@ -229,7 +229,7 @@ unsigned LzssEncoder::State::EqualBytes(const Search& w, const std::uint8_t* nod
 #if defined(__SSE2__)
   const __m128i bytes = Load128(node + 1);
   const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, w.middle)));
-  return static_cast<unsigned>(std::countr_zero(~same));
+  return static_cast<unsigned>(__builtin_ctz(same ^ 0x1FFFF));  // bit 16 set: never zero
 #else
   const std::uint64_t high = LoadBe64(node + 1) ^ w.high;
   if (high != 0) return static_cast<unsigned>(std::countl_zero(high)) / 8;
@@ -287,8 +287,9 @@ void LzssEncoder::State::KeepLonger(Search& w, int equal, unsigned q) {
 #endif
 }
 
-// Links the string at r0 in where the search ended and returns its best match.
-Match LzssEncoder::State::Link(const Search& w, unsigned r0) {
+// Links the string at r0 in where the search ended and returns its best match. Inline, so that
+// finished searches need not be stored first.
+inline Match LzssEncoder::State::Link(const Search& w, unsigned r0) {
   const unsigned p = w.node;
   if (w.full) {
     Replace(p, r0);
