@@ -150,11 +150,12 @@ Match LzssEncoder::State::Insert(unsigned r0) {
 
 // The 18-byte strings in a tree are distinct and do not change while there, so a search for a
 // string the tree holds ends at that one node, having changed nothing on the way. After a full
-// match at p, the string at r shares its first 17 bytes with the one at p + 1, so if the 18th
-// agrees too the search can be skipped.
+// match at p, the string at r is most often the one at p + 1: if so, skip the search. All 18
+// bytes are compared: the window may have moved over either string since the match, and near the
+// end of the input the look-ahead holds stale bytes.
 bool LzssEncoder::State::InsertFollowOn(unsigned r0, Match& found) {
   if (followOn == kNil || parent[followOn] == kNil ||
-      ring[followOn + kMax - 1] != ring[r0 + kMax - 1]) {
+      std::memcmp(&ring[followOn], &ring[r0], kMax) != 0) {
     return false;
   }
   const unsigned p = followOn;

@@ -160,6 +160,18 @@ TEST(LzssDecoder, ArbitraryStreamsExpandAsTheRing) {
   }
 }
 
+// Short inputs over a few bytes, spaces among them: matches against the initial spaces, and a
+// look-ahead that ends before it fills, where stale bytes sit beyond the input.
+TEST(LzssEncoder, ShortInputsNearTheInitialSpacesMatchTheReference) {
+  const std::uint8_t alphabet[] = {' ', 0x00, 0x05, 0xC1};
+  TestRandom rng(11);
+  for (int round = 0; round < 20000; ++round) {
+    Bytes input(1 + rng.Below(40));
+    for (auto& b : input) b = alphabet[rng.Below(sizeof alphabet)];
+    ASSERT_EQ(LzssCompress(input), reference::ReferenceCompress(input)) << "round " << round;
+  }
+}
+
 TEST(LzssDecoder, OutputLongerThanItsBufferKeepsItsHistory) {
   // Matches far back across many buffer turnovers: two megabytes of 18-byte matches.
   Bytes input = MakeTestData(DataKind::kLongRepeats, 2 << 20, 99);
