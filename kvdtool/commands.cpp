@@ -79,6 +79,17 @@ std::optional<std::string> PasswordFor(bool required, const Invocation& invocati
   return RequirePassword(invocation, option, prompt, console);
 }
 
+// Runs a raw LZSS stream coder from the first operand to the second.
+template <typename Coder>
+int RunCoder(const Invocation& invocation, Console& console) {
+  Output output(invocation.operands[1], console);
+  Coder coder(output.sink());
+  ReadAllInput(invocation.operands[0], console, [&](kvd::ByteSpan bytes) { coder.Update(bytes); });
+  coder.Finish();
+  output.Commit();
+  return kExitOk;
+}
+
 }  // namespace
 
 int Pack(const Invocation& invocation, Console& console) {
@@ -171,23 +182,11 @@ int Watermark(const Invocation& invocation, Console& console) {
 }
 
 int Compress(const Invocation& invocation, Console& console) {
-  Output output(invocation.operands[1], console);
-  kvd::LzssEncoder encoder(output.sink());
-  ReadAllInput(invocation.operands[0], console,
-               [&](kvd::ByteSpan bytes) { encoder.Update(bytes); });
-  encoder.Finish();
-  output.Commit();
-  return kExitOk;
+  return RunCoder<kvd::LzssEncoder>(invocation, console);
 }
 
 int Expand(const Invocation& invocation, Console& console) {
-  Output output(invocation.operands[1], console);
-  kvd::LzssDecoder decoder(output.sink());
-  ReadAllInput(invocation.operands[0], console,
-               [&](kvd::ByteSpan bytes) { decoder.Update(bytes); });
-  decoder.Finish();
-  output.Commit();
-  return kExitOk;
+  return RunCoder<kvd::LzssDecoder>(invocation, console);
 }
 
 }  // namespace kvdtool
